@@ -7,6 +7,7 @@
 #include "base/xconfig/xconfig.h"
 #include "release/exclude_rules.h"
 #include "release/release_files.h"
+#include "release/release_signing.h"
 #include "release/release_tool.h"
 #include "tests/scratch_folder.h"
 #include "tests/test_support.h"
@@ -367,4 +368,63 @@ TEST_F(ReleaseToolTest, VerifyFindsFilesAsTheSystemDoes) {
   EXPECT_EQ(status, kToolDifferences);
   EXPECT_EQ(m_console.out, "missing: DIR/A.TXT\nextra: dir\\a.txt\n1 files listed: 1 missing, 0 changed, 1 extra\n");
 #endif
+}
+
+TEST_F(ReleaseToolTest, Sha256ExpiryKeysAndSignatures) {
+  ASSERT_TRUE(m_folder.Write("release/abc.txt", "abc"));
+  ASSERT_EQ(Create({L"--expires-days", L"30"}), kToolSuccess) << m_console.err;
+  const String manifest = m_folder.PathOf("release/update.xconfig");
+  ASSERT_TRUE(Parse(manifest));
+  EXPECT_EQ(Utf8(m_entries[0].sha256), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+  // 30 days ahead: not expired now, expired in 31 days.
+  EXPECT_TRUE(IsUtcTimeText(m_info.expires)) << Utf8(m_info.expires);
+  EXPECT_FALSE(ManifestExpired(m_info.expires, L"2026-01-01T00:00:00Z"));
+  EXPECT_EQ(Create({L"--expires-days", L"0"}), kToolError);
+  EXPECT_NE(m_console.err.find("is not a number of days"), std::string::npos) << m_console.err;
+
+  const String keys = m_folder.PathOf("keys");
+  ASSERT_TRUE(m_folder.Write("keys/.keep", ""));
+  if (!CanSign()) {
+    EXPECT_EQ(Run({L"keygen", keys}), kToolError);
+    EXPECT_EQ(m_console.err, "xrelease: making keys and signing need the native build of xrelease\n");
+    return;  // the Windows build's checking meets the native signatures in release_builds_agree.py
+  }
+  ASSERT_EQ(Run({L"keygen", keys}), kToolSuccess) << m_console.err;
+#if !defined(_WIN32)
+  struct stat info {};
+  ASSERT_EQ(stat(Utf8(m_folder.PathOf("keys/private.pem")).c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+#endif
+  EXPECT_EQ(m_folder.Read("keys/private.pem").rfind("-----BEGIN PRIVATE KEY-----", 0), 0u);
+  EXPECT_EQ(m_folder.Read("keys/public.pem").rfind("-----BEGIN PUBLIC KEY-----", 0), 0u);
+  const std::string privateKey = m_folder.Read("keys/private.pem");
+  EXPECT_EQ(Run({L"keygen", keys}), kToolError);  // never replaces a key
+  EXPECT_EQ(m_folder.Read("keys/private.pem"), privateKey);
+
+  const String privatePem = m_folder.PathOf("keys/private.pem");
+  const String publicPem = m_folder.PathOf("keys/public.pem");
+  auto verify = [&] { return Run({L"verify", L"--public-key", publicPem, Release()}); };
+  ASSERT_EQ(Create({L"--sign-key", privatePem}), kToolSuccess) << m_console.err;
+  EXPECT_EQ(m_folder.Read("release/update.xconfig.sig").size(), 384u);
+  EXPECT_EQ(verify(), kToolSuccess) << m_console.out << m_console.err;
+  EXPECT_EQ(m_console.out.rfind("signature: good", 0), 0u) << m_console.out;
+
+  // A changed manifest no longer matches; signing it again makes it good.
+  ASSERT_TRUE(m_folder.Write("release/update.xconfig", m_folder.Read("release/update.xconfig") + "\r\n"));
+  EXPECT_EQ(verify(), kToolDifferences);
+  EXPECT_NE(m_console.out.find("does not match the manifest and the key"), std::string::npos) << m_console.out;
+  ASSERT_EQ(Run({L"sign", L"--key", privatePem, manifest}), kToolSuccess) << m_console.err;
+  EXPECT_EQ(verify(), kToolSuccess) << m_console.out;
+  // The signature is no file of the release.
+  ASSERT_EQ(Create({L"--sign-key", privatePem}), kToolSuccess) << m_console.err;
+  ASSERT_TRUE(Parse(manifest));
+  EXPECT_EQ(m_entries.size(), 1u);
+
+  // A key that is no private key signs nothing; an unsigned create removes
+  // the old signature, which would not match.
+  EXPECT_EQ(Create({L"--sign-key", publicPem}), kToolError);
+  EXPECT_NE(m_console.err.find("is no readable RSA private key"), std::string::npos) << m_console.err;
+  ASSERT_EQ(Create(), kToolSuccess);
+  EXPECT_EQ(verify(), kToolDifferences);
+  EXPECT_NE(m_console.out.find("update.xconfig.sig is missing"), std::string::npos) << m_console.out;
 }
